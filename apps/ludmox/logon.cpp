@@ -27,9 +27,8 @@ void Logon::addOptions(QCommandLineParser& parser)
         u"odbc://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?driver=NAME]. Without a password in "
         u"it, LUDMOX_PASSWORD gives it."_s,
         u"logon"_s });
-    parser.addOption(
-        { u"database"_s, u"The SQLite database file the reports read (as sqlite:FILE)."_s,
-            u"file"_s });
+    parser.addOption({ u"database"_s,
+        u"The SQLite database file the reports read (as sqlite:FILE)."_s, u"file"_s });
 }
 
 Logon Logon::fromOptions(const QCommandLineParser& parser)
