@@ -1,4 +1,5 @@
 #include "layoutfixture.h"
+#include "ludmox/version.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,19 @@ TEST(Ludmox, ExportsThroughTheReportObjectInEveryFormat)
     }
 }
 
+TEST(Ludmox, AnswersVersionAndLogsOnToAFileByUrl)
+{
+    const Outcome version = ludmox({ u"--version"_s });
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output.trimmed(), QStringLiteral("ludmox " LUDMOX_VERSION_STRING));
+
+    QTemporaryDir out;
+    const Outcome ok = ludmox({ u"export"_s, examplesFolder() + u"/reports/sales-by-country.rpt"_s,
+        u"--output"_s, out.path(), u"--logon"_s, u"sqlite:"_s + sampleDatabase() });
+    ASSERT_EQ(ok.exitCode, 0) << ok.errors.toStdString();
+    EXPECT_TRUE(qpdfCheck(out.filePath(u"sales-by-country.pdf"_s)));
+}
+
 TEST(Ludmox, AFailedExportKeepsTheOldFile)
 {
     QTemporaryDir out;
@@ -160,6 +174,22 @@ TEST(Ludmox, RefusesIncompleteCommandLines)
             2, u"unknown format doc"_s },
         { "no database", { u"export"_s, invoice, u"--output"_s, out.path() }, 2, u"--database"_s },
         { "unknown option", { u"export"_s, u"--colour"_s, u"red"_s }, 2, u"colour"_s },
+        { "logon of an unknown kind",
+            { u"export"_s, invoice, u"--output"_s, out.path(), u"--logon"_s, u"mysql://h/db"_s }, 2,
+            u"--logon takes"_s },
+        { "server logon without a database",
+            { u"export"_s, invoice, u"--output"_s, out.path(), u"--logon"_s,
+                u"postgres://user:secret@db.example.com:5432"_s },
+            2, u"USER[:PASSWORD]@HOST"_s },
+        { "server logon with an unknown option",
+            { u"export"_s, invoice, u"--output"_s, out.path(), u"--logon"_s,
+                u"postgres://user@db.example.com/shop?sslmode=require"_s },
+            2, u"unknown option sslmode"_s },
+        { "logon and database both",
+            { u"export"_s, invoice, u"--output"_s, out.path(), u"--logon"_s,
+                u"sqlite:"_s + sampleDatabase(), u"--database"_s, sampleDatabase() },
+            2, u"not both"_s },
+        { "print without a database", { u"print"_s, invoice }, 2, u"--database"_s },
         { "mail without recipients", { u"mail"_s, invoice, u"--database"_s, sampleDatabase() }, 2,
             u"--to"_s },
         { "mail of two reports",
@@ -177,6 +207,10 @@ TEST(Ludmox, RefusesIncompleteCommandLines)
         EXPECT_EQ(result.exitCode, c.exitCode) << result.errors.toStdString();
         EXPECT_TRUE(result.errors.contains(c.message)) << result.errors.toStdString();
     }
+    // No message may show a password given in a logon.
+    const Outcome hidden = ludmox({ u"export"_s, invoice, u"--output"_s, out.path(), u"--logon"_s,
+        u"postgres://user:secret@db.example.com:5432"_s });
+    EXPECT_FALSE(hidden.errors.contains(u"secret"_s)) << hidden.errors.toStdString();
     const Outcome help = ludmox({ u"export"_s, u"--help"_s });
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.output.contains(u"--format"_s)) << help.output.toStdString();
